@@ -120,6 +120,14 @@ refused "another authority" \
   "postgresql://till1@localhost:$port/shop?sslmode=verify-full&sslrootcert=$work/tls/other-ca.crt" \
   "certificate verify failed"
 refused "no TLS" "postgresql://till1@localhost:$port/shop?sslmode=disable" "no encryption"
+# Refused before anything connects: a server over the network without its certificate
+# checked, and a password on the command line.
+refused "a network host without verify-full" "postgresql://till1@shopserver.invalid:$port/shop?sslmode=require" \
+  "postgresql://till1@shopserver.invalid:$port/shop?sslmode=verify-full"
+out="$(admin --database "postgresql://till1:till-secret@localhost:$port/shop?sslmode=verify-full&sslrootcert=$work/tls/ca.crt" sessions)" \
+  && fail "a password in --database was taken: $out"
+[[ "$out" == *"~/.pgpass"* && "$out" != *till-secret* ]] || fail "a password in --database said: $out"
+ok "a password in --database refused without showing it"
 
 # --- a terminal pointed at the server by database.conf logs in
 start_display with-wm
@@ -192,5 +200,6 @@ startup_fails no-tables 'relation "data" does not exist' \
 startup_fails password-in-conf "holds a password" \
   "postgresql://till1:till-secret@localhost:$port/shop?sslmode=verify-full&sslrootcert=$work/tls/ca.crt"
 [[ "$(cat "$work/fault-password-in-conf/stderr")" != *till-secret* ]] || fail "the password was written to standard error"
+startup_fails network-without-verify "sslmode=verify-full" "postgresql://till1@shopserver.invalid:$port/shop"
 
 echo "$passed passed, 0 failed"
